@@ -34,8 +34,11 @@ void Console::Write(std::string_view text) {
 }
 
 void Console::WriteLine(std::string_view text) {
-  Write(text);
-  EndLine();
+  // One write for the text and its line end, so a terminal gets the line whole.
+  std::string line;
+  line.reserve(text.size() + kLineEnd.size());
+  line.append(text).append(kLineEnd);
+  Write(line);
 }
 
 void Console::Flush() {

@@ -80,8 +80,7 @@ void MakeEntryDirectories(RunContext& run, std::string_view directory) {
 
 void ExtractEntry(RunContext& run, const std::string& path, std::int32_t size,
                   std::int32_t attributes) {
-  run.console.Write(path);
-  run.console.Write(" ");
+  run.console.Write(path + " ");
   if (const std::string_view refusal = PathRefusal(path); !refusal.empty()) {
     RaiseFailure(std::string(refusal));
   }
