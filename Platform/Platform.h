@@ -23,6 +23,19 @@ FileHandle OpenForReading(const std::string& name);
 // Creates a file, or cuts an existing one to zero bytes, and opens it for writing.
 FileHandle CreateForWriting(const std::string& name);
 
+// Creates a file that does not exist yet and opens it for writing. Returns nothing when a file of
+// that name is already there, so that the caller may choose another name; other refusals raise.
+std::optional<FileHandle> CreateNewForWriting(const std::string& name);
+
+// Hands every byte written so far to the storage device, so that the file survives a crash.
+void FlushToDisk(FileHandle file);
+
+// Renames a file, replacing whatever file the new name held, in one step: a reader of the new
+// name sees the old file or the new one, never a mix.
+void RenameReplacing(const std::string& from, const std::string& to);
+
+void RemoveFile(const std::string& name);
+
 // One read of at most n bytes; returns the number read, 0 at the end of the file.
 std::size_t ReadSome(FileHandle file, void* buffer, std::size_t n);
 

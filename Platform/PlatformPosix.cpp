@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "IoError.h"
 #include "Platform.h"
@@ -72,6 +73,40 @@ FileHandle OpenForReading(const std::string& name) {
 
 FileHandle CreateForWriting(const std::string& name) {
   return OpenChecked(name, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+std::optional<FileHandle> CreateNewForWriting(const std::string& name) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == EEXIST) {
+      return std::nullopt;
+    }
+    tolvek::RaiseIoError(CodeForOpenFailure(errno, name));
+  }
+  return FileHandle{fd};
+}
+
+void FlushToDisk(FileHandle file) {
+  while (::fsync(Descriptor(file)) != 0) {
+    if (errno != EINTR) {
+      tolvek::RaiseIoError(errno);
+    }
+  }
+}
+
+void RenameReplacing(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    tolvek::RaiseIoError(CodeForOpenFailure(errno, to));
+  }
+}
+
+void RemoveFile(const std::string& name) {
+  if (::unlink(name.c_str()) != 0) {
+    tolvek::RaiseIoError(CodeForOpenFailure(errno, name));
+  }
 }
 
 std::size_t ReadSome(FileHandle file, void* buffer, std::size_t n) {

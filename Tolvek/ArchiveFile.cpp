@@ -1,10 +1,16 @@
 #include "ArchiveFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "IoError.h"
 
 namespace tolvek {
+namespace {
+
+constexpr std::size_t kShortFill = 4096;
+
+}  // namespace
 
 ArchiveFile::ArchiveFile(const std::string& name, std::size_t bufferSize)
     : file_(platform::OpenForReading(name)), open_(true), buffer_(bufferSize) {}
@@ -45,6 +51,8 @@ std::int32_t ArchiveFile::ReadUpTo(std::uint8_t* buffer, std::int32_t n) {
   std::size_t done = fromBuffer;
   if (done < wanted) {
     const std::size_t rest = wanted - done;
+    // An empty buffer here means a seek away from it (or a large read) came just before.
+    const bool afterSeek = bufferFill_ == 0;
     // The buffer is used up here. Large requests go straight to the caller's memory; small ones
     // refill the buffer so that the fields after them are served from it.
     bufferStart_ = Position();
@@ -54,7 +62,12 @@ std::int32_t ArchiveFile::ReadUpTo(std::uint8_t* buffer, std::int32_t n) {
       bufferStart_ += static_cast<std::int64_t>(got);
       done += got;
     } else {
-      bufferFill_ = ReadFromFile(buffer_.data(), buffer_.size());
+      // Extraction seeks to every entry's data and back to the index: each visit is often short
+      // (a small entry, or the one record between two entries), so the first fill after a seek
+      // takes what is asked, at least kShortFill; a reader that stays fills the whole buffer next.
+      const std::size_t fill =
+          afterSeek ? std::min(buffer_.size(), std::max(rest, kShortFill)) : buffer_.size();
+      bufferFill_ = ReadFromFile(buffer_.data(), fill);
       const std::size_t take = std::min(rest, bufferFill_);
       std::memcpy(buffer + done, buffer_.data(), take);
       bufferPos_ = take;
@@ -66,6 +79,12 @@ std::int32_t ArchiveFile::ReadUpTo(std::uint8_t* buffer, std::int32_t n) {
 
 void ArchiveFile::ReadExact(void* buffer, std::int32_t n) {
   if (n <= 0) {
+    return;
+  }
+  // The index's fields are a few bytes each and nearly always in the buffer already.
+  if (static_cast<std::size_t>(n) <= Buffered()) {
+    std::memcpy(buffer, buffer_.data() + bufferPos_, static_cast<std::size_t>(n));
+    bufferPos_ += static_cast<std::size_t>(n);
     return;
   }
   if (ReadUpTo(static_cast<std::uint8_t*>(buffer), n) != n) {

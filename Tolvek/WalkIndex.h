@@ -1,11 +1,5 @@
-// The archive index and the single forward walk over it.
-//
-//   header, 16 bytes:   directory count D | word 2 | word 3 | word 4     (unused words ignored)
-//   D directory names:  short names (length byte + bytes); "." is the root
-//   D directory blocks: entry count F | word 2 | word 3 | word 4, then F entry records:
-//     entry record:     short name | attributes | offset | size | word 5
-// Every number is a signed 32-bit big-endian value. Nothing in the index is checked against
-// anything else; a count of zero or less means none.
+// The archive index and the single forward walk over it; the layout is drawn in ArchiveFormat.h.
+// Nothing in the index is checked against anything else; a count of zero or less means none.
 #pragma once
 
 #include <cstdint>
@@ -13,14 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "ArchiveFormat.h"
 #include "RunContext.h"
 
 namespace tolvek {
-
-inline constexpr std::int32_t kAttrPlain = 32;
-inline constexpr std::int32_t kAttrPacked = 64;
-inline constexpr std::size_t kMaxPathLength = 255;
-inline constexpr std::string_view kRootDirectoryName = ".";
 
 struct EntryRecord {
   std::string name;

@@ -81,6 +81,9 @@ TEST_F(EndToEnd, UnusableStandardOutputExitsOne) {
 }
 
 TEST_F(EndToEnd, TerminalGetsTheSameBytes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no pseudo-terminal";
+#endif
   auto options = Options({"-l", "my archive.dat"});
   options.stdoutPseudoTerminal = true;
   const auto result = RunTolvekProcess(options);

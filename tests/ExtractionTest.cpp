@@ -1,7 +1,9 @@
 #include "Extraction.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 
@@ -213,7 +215,8 @@ TEST_F(Extraction, CreatesMissingDirectoryLevelsAndKeepsExistingOnes) {
 
 TEST_F(Extraction, PathEndingInABackslashMakesItsDirectoriesThenFails) {
   const auto result = Extract(ArchiveBuilder().Directory("ART\\CUTS").Plain("", {}).Build());
-  EXPECT_EQ(result.output, "ART\\CUTS\\ \r\nError: I/O error 21\r\n");
+  EXPECT_EQ(result.output, "ART\\CUTS\\ \r\nError: " +
+                               std::string(testing_support::kDirectoryOpenedAsFile) + "\r\n");
   EXPECT_EQ(Tree(), (std::vector<std::string>{"ART/", "ART/CUTS/"}));
 }
 
@@ -239,6 +242,9 @@ TEST_F(Extraction, RefusesPathsOutsideTheCurrentDirectory) {
 }
 
 TEST(ExtractionDiskFull, MarksThePiecesWrittenAndKeepsTheBytesTaken) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no file size limit to set for a child process";
+#else
   TempDir dir;
   const Bytes data = Pattern(200'000);
   testing_support::WriteFile(dir / "a.dat", ArchiveBuilder().Plain("BIG.BIN", data).Build());
@@ -254,6 +260,7 @@ TEST(ExtractionDiskFull, MarksThePiecesWrittenAndKeepsTheBytesTaken) {
   EXPECT_EQ(result.output, Title() + "BIG.BIN \tplain file  .\r\nError: Disk full\r\n");
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(ReadFile(dir / "BIG.BIN"), Bytes(data.begin(), data.begin() + 100'000));
+#endif
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST_F(RunTest, OpenFailuresGiveTheirErrorLine) {
   const Case cases[] = {
       {"missing.dat", "File not found"},
       {"nodir/missing.dat", "Invalid filename"},
-      {"folder", "I/O error 21"},  // EISDIR
+      {"folder", std::string(testing_support::kDirectoryOpenedAsFile)},
   };
   for (const Case& c : cases) {
     const auto result = RunInProcess({"-l", c.archive}, dir.path());

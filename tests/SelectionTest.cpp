@@ -140,7 +140,8 @@ TEST_F(Selection, NegativeOffsetFailsBeforeAnythingIsPrintedForTheEntry) {
   const Bytes bad =
       ArchiveBuilder().Plain("OK.BIN", ToBytes("ok")).Entry({"BAD.BIN", 32, 2, {}, -16}).Build();
   const auto result = Run(bad, {"-ep", "../a.dat"});
-  EXPECT_EQ(result.output, "OK.BIN \tplain file  .\r\n\r\nError: I/O error 22\r\n");
+  EXPECT_EQ(result.output, "OK.BIN \tplain file  .\r\n\r\nError: " +
+                               std::string(testing_support::kNegativeSeek) + "\r\n");
   EXPECT_EQ(testing_support::ListTree(work), std::vector<std::string>{"OK.BIN"});
 }
 

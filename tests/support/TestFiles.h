@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ArchiveBuilder.h"
@@ -55,13 +56,29 @@ RunResult RunInProcess(const std::vector<std::string>& arguments,
 // The title line with its line end, as every run begins.
 std::string Title();
 
+// Messages whose number is the host's own: a directory opened as a file (EISDIR; Windows says
+// ERROR_ACCESS_DENIED, one of the named causes) and a seek to a negative position (EINVAL;
+// ERROR_NEGATIVE_SEEK).
+#ifdef _WIN32
+inline constexpr std::string_view kDirectoryOpenedAsFile = "File access denied";
+inline constexpr std::string_view kNegativeSeek = "I/O error 131";
+#else
+inline constexpr std::string_view kDirectoryOpenedAsFile = "I/O error 21";
+inline constexpr std::string_view kNegativeSeek = "I/O error 22";
+#endif
+
 struct ProcessOptions {
   std::vector<std::string> arguments;
   std::filesystem::path directory;
+#ifndef _WIN32
   // Set up in the child before it starts the tool: rlimits, closing standard output and so on.
   std::function<void()> inChild;
+#endif
+  // A standard output that refuses every write: /dev/full on POSIX, a pipe without a reader on
+  // Windows.
   bool stdoutToDevFull = false;
   bool stdoutClosed = false;
+  // POSIX only: Windows has no pseudo-terminal to offer.
   bool stdoutPseudoTerminal = false;
 };
 
@@ -71,7 +88,14 @@ struct ProcessResult {
   int signal;      // the signal that ended it, or 0
 };
 
-// Runs the built Tolvek executable.
+// Runs the built Tolvek executable. On Windows the arguments are written into one command line,
+// each in double quotes, which the tool's splitter takes apart again.
 ProcessResult RunTolvekProcess(const ProcessOptions& options);
+
+#ifdef _WIN32
+// Starts the built Tolvek.exe with its own quoted path, a space and then commandLine exactly as
+// given, in options.directory; options.arguments are not used.
+ProcessResult RunTolvekCommandLine(const std::string& commandLine, const ProcessOptions& options);
+#endif
 
 }  // namespace testing_support
