@@ -16,7 +16,7 @@ inline constexpr std::size_t kMaxBlockData = 32767;
 
 enum class Effort {
   // Hash chains with lazy matching, searching ever more sparsely through incompressible stretches:
-  // slightly larger output, several times faster.
+  // slightly larger output, about three times faster.
   Fast,
   // The cheapest parse of the block, exactly: every position's longest match in the window, then
   // dynamic programming over the item costs (a literal 9 bits, a reference 17, flag bits included).

@@ -9,9 +9,6 @@
 namespace tolvek {
 namespace {
 
-constexpr std::string_view kPlainText = "\tplain file  ";
-constexpr std::string_view kPackedText = "\tpacked file  ";
-
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
@@ -90,10 +87,10 @@ void ExtractEntry(RunContext& run, const std::string& path, std::int32_t size,
   }
   OutputFile output(platform::HostPath(path));
   if (attributes == kAttrPlain) {
-    run.console.Write(kPlainText);
+    run.console.Write(kPlainEntryText);
     CopyPlainData(run, output, size);
   } else if (attributes == kAttrPacked) {
-    run.console.Write(kPackedText);
+    run.console.Write(kPackedEntryText);
     CopyPackedBlocks(run, output, size);
   }
   run.console.EndLine();

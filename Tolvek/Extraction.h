@@ -14,6 +14,10 @@
 
 namespace tolvek {
 
+// What follows the path and its space on the line of a plain or a packed entry.
+inline constexpr std::string_view kPlainEntryText = "\tplain file  ";
+inline constexpr std::string_view kPackedEntryText = "\tpacked file  ";
+
 // Why a path is refused, or empty when it names a place inside the current directory. Refused:
 // an empty path, a leading "\" or "/", a ":" anywhere, a level that is exactly ".." ("\" and "/"
 // both separate levels), and a byte 0, which no host file name can hold.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "ArchiveFormat.h"
 #include "IoError.h"
 #include "WalkIndex.h"
 
@@ -30,16 +31,6 @@ constexpr std::array<std::string_view, 17> kUsageText = {
     "    \"#\" - block of the file is compressed with LZSS.",
 };
 
-std::string FoldToUpper(std::string_view word) {
-  std::string folded(word);
-  for (char& c : folded) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return folded;
-}
-
 const std::string& Argument(const std::vector<std::string>& arguments, std::size_t index) {
   static const std::string kMissing;
   return index < arguments.size() ? arguments[index] : kMissing;
@@ -60,7 +51,7 @@ void ListAndExtract(const std::vector<std::string>& arguments, Console& console,
 }  // namespace
 
 std::optional<RunMode> RunModeForCommandWord(std::string_view word) {
-  const std::string folded = FoldToUpper(word);
+  const std::string folded = FoldCase(word);
   if (folded == "-L") {
     return RunMode::List;
   }

@@ -1,17 +1,14 @@
 #include "Selection.h"
 
+#include "ArchiveFormat.h"
 #include "Extraction.h"
 
 namespace tolvek {
 namespace {
 
-char FoldLetter(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool EqualFolded(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldLetter(a[i]) != FoldLetter(b[i])) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) {
       return false;
     }
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ArchiveFormat.h"
+#include "Extraction.h"
 
 namespace tolvek::pack {
 
@@ -25,7 +26,7 @@ void PackConsole::BeginEntry(std::string_view path) {
 
 void PackConsole::EndEntry(std::int32_t attributes, std::string_view marks) {
   if (!quiet_) {
-    console_.Write(attributes == kAttrPacked ? "\tpacked file  " : "\tplain file  ");
+    console_.Write(attributes == kAttrPacked ? kPackedEntryText : kPlainEntryText);
     console_.Write(marks);
     console_.EndLine();
     lineOpen_ = false;

@@ -147,9 +147,9 @@ struct GroupShape {
   std::uint32_t references;
 };
 
-constexpr auto kGroupShapes = [] {
+constexpr std::array<GroupShape, 256> MakeGroupShapes() {
   std::array<GroupShape, 256> table{};
-  for (unsigned flags = 0; flags < table.size(); ++flags) {
+  for (unsigned flags = 0; flags < 256; ++flags) {
     GroupShape shape{0, 0};
     unsigned run = 0;
     for (unsigned item = 0; item < 8; ++item) {
@@ -167,19 +167,25 @@ constexpr auto kGroupShapes = [] {
     table[flags] = shape;
   }
   return table;
-}();
+}
+
+constexpr std::array<GroupShape, 256> kGroupShapes = MakeGroupShapes();
 
 // For copies that overlap their own output: row d lists, for each of 18 bytes, which of the d
 // bytes before the copy it repeats (k mod d).
-constexpr auto kRepeatIndex = [] {
-  std::array<std::array<std::uint8_t, 18>, 16> table{};
-  for (std::size_t d = 1; d < table.size(); ++d) {
+using RepeatTable = std::array<std::array<std::uint8_t, 18>, 16>;
+
+constexpr RepeatTable MakeRepeatIndex() {
+  RepeatTable table{};
+  for (std::size_t d = 1; d < 16; ++d) {
     for (std::size_t k = 0; k < 18; ++k) {
       table[d][k] = static_cast<std::uint8_t>(k % d);
     }
   }
   return table;
-}();
+}
+
+constexpr RepeatTable kRepeatIndex = MakeRepeatIndex();
 
 // Copies a reference's bytes from `distance` back within the block. It writes 18 bytes whatever
 // the length; those past the length are overwritten by what follows or lie beyond the decoded

@@ -43,8 +43,8 @@ Bytes EncodeBlock(const std::uint8_t* data, std::size_t size, std::size_t& consu
   constexpr int kHashBits = 15;
   constexpr int kChainDepth = 48;
   const std::size_t take = std::min(size, kMaxDecoded);
-  Bytes text(kWindowSize, 0x20);
-  text.insert(text.end(), data, data + take);
+  Bytes text(kWindowSize + take, 0x20);
+  std::copy_n(data, take, text.begin() + kWindowSize);
   const std::size_t end = text.size();
 
   std::vector<std::int32_t> head(1 << kHashBits, -1);
@@ -139,9 +139,9 @@ Bytes GeneratedText(std::mt19937& random) {
       "signal",  "harbour", "letter", "mountain", "engine",  "silver",  "corridor", "lantern"};
   constexpr int kWordCount = sizeof kWords / sizeof kWords[0];
   // Roughly Zipf: a word's weight falls with its rank.
-  std::vector<double> weights;
+  std::vector<double> weights(kWordCount);
   for (int k = 0; k < kWordCount; ++k) {
-    weights.push_back(1.0 / (k + 1));
+    weights[static_cast<std::size_t>(k)] = 1.0 / (k + 1);
   }
   std::discrete_distribution<int> word(weights.begin(), weights.end());
   std::uniform_int_distribution<int> sentenceLength(4, 18);
@@ -387,6 +387,9 @@ void BM_DecodeBlock(benchmark::State& state, DecodeFunction decode, const Corpus
 // The console report, followed by a table of both decoders' speeds per input and their ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Plain text, no colour codes, so that the figures can be copied as they stand.
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {

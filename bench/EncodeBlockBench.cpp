@@ -1,6 +1,7 @@
 // Speed and output size of the LZSS block encoder, Fast and Best, against a plain greedy encoder
-// kept here as the baseline. Each corpus is cut into blocks as the packer cuts a file; counters
-// give the compressed bytes, the ratio to the input and the size relative to the baseline.
+// kept here as the baseline. Each corpus is cut into compressed blocks, each taking as much input
+// as the limits allow (no stored blocks, so the sizes compare the parsers alone); counters give
+// the compressed bytes, the ratio to the input and the size relative to the baseline.
 #include "LZSS32.h"
 
 #include <benchmark/benchmark.h>

@@ -24,6 +24,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,6 +34,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::int32_t kAttrPlain = 32;
 constexpr std::int32_t kAttrPacked = 64;
 constexpr std::uint16_t kStoredBlockFlag = 0x8000;
+// Contents made and packed at a time: bounds the generator's memory.
+constexpr std::size_t kBatchBytes = std::size_t{64} << 20;
 
 struct Options {
   std::int64_t entries = 1000;
@@ -353,15 +356,45 @@ int main(int argc, char** argv) {
   }
 
   std::int64_t extractedBytes = 0;
-  std::size_t next = 0;
+  // Contents are made in archive order from the one seeded generator; packing, the slow part,
+  // runs on every core, a batch of entries at a time, and the batch is written in order.
+  std::vector<Entry*> order;
   for (Directory& directory : directories) {
     for (Entry& entry : directory.entries) {
-      const Bytes data = maker.Make(static_cast<std::size_t>(entry.size), incompressible[next++]);
-      const Bytes stored = entry.attributes == kAttrPacked ? PackEntry(data) : data;
+      order.push_back(&entry);
+    }
+  }
+  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  std::size_t next = 0;
+  while (next < order.size()) {
+    std::vector<Bytes> batch;
+    std::size_t batchBytes = 0;
+    const std::size_t first = next;
+    while (next < order.size() && batchBytes < kBatchBytes) {
+      batch.push_back(
+          maker.Make(static_cast<std::size_t>(order[next]->size), incompressible[next]));
+      batchBytes += batch.back().size();
+      ++next;
+    }
+    std::vector<std::thread> workers;
+    for (std::size_t t = 0; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        for (std::size_t i = t; i < batch.size(); i += threads) {
+          if (order[first + i]->attributes == kAttrPacked) {
+            batch[i] = PackEntry(batch[i]);
+          }
+        }
+      });
+    }
+    for (std::thread& worker : workers) {
+      worker.join();
+    }
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      Entry& entry = *order[first + i];
       entry.offset = static_cast<std::int32_t>(position);
-      entry.storedBytes = static_cast<std::int32_t>(stored.size());
-      WriteAll(file, stored);
-      position += static_cast<std::int64_t>(stored.size());
+      entry.storedBytes = static_cast<std::int32_t>(batch[i].size());
+      WriteAll(file, batch[i]);
+      position += static_cast<std::int64_t>(batch[i].size());
       extractedBytes += entry.size;
       if (position > std::numeric_limits<std::int32_t>::max()) {
         Fail("the archive would pass 2 GiB, beyond a 32-bit offset");

@@ -10,7 +10,8 @@
 #   bench/extract.sh [build-dir]        build-dir defaults to build/bench
 #
 # Environment: RUNS (default 5); BENCH_WORK, the scratch directory (default inside build-dir),
-# which needs about 2 GB free at the peak. Everything made there is removed at the end.
+# which needs (2 RUNS + 3) x 1.2 GB free at the peak, 15 GB for 5 runs: every run's tree of the
+# many-small archive is kept until its last run. Everything made there is removed at the end.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,20 +30,26 @@ work="$(mktemp -d "${BENCH_WORK:-$build}/extract.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 echo "scratch: $work"
 df -h "$work" | tail -n 1
+# Every run's tree of the many-small archive stays until its last run: about 1.2 GB each on disk.
+needed_kib=$(((2 * runs + 3) * 1200 * 1024))
+if (($(df --output=avail -k "$work" | tail -n 1) < needed_kib)); then
+  echo "need $((needed_kib / 1048576)) GiB free in $work" >&2
+  exit 1
+fi
 
-# Runs a command in a new directory $work/out; appends "seconds peak-KiB" to a results file.
-# The directory is removed, and dirty pages written back, after the run and outside its timing,
-# so that no run pays for the one before.
+# Runs a command in a new directory $1; appends "seconds peak-KiB" to the results file $2.
+# The directory stays until every run of its archive is done: on a file system without a
+# journal, ext4 passes over recently deleted inodes when it allocates, so removing one run's
+# 200,000 files would slow down the next run's file creation by a large and varying amount.
 timed() {
-  local results="$1"
-  shift
+  local directory="$1" results="$2"
+  shift 2
   local start end
-  mkdir "$work/out"
-  start=$EPOCHREALTIME
-  (cd "$work/out" && /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null)
-  end=$EPOCHREALTIME
-  rm -rf "$work/out"
+  mkdir "$directory"
   sync
+  start=$EPOCHREALTIME
+  (cd "$directory" && /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null)
+  end=$EPOCHREALTIME
   echo "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }') $(cat "$work/rss")" \
     >>"$results"
 }
@@ -84,7 +91,6 @@ bench() {
       { echo "packed and plain trees differ" >&2; exit 1; }
     echo "packed tree equals plain tree"
   fi
-  [ "$name" = plain ] || rm -rf "$tree"
   echo "$files files in $directories directories, $tree_mib MiB; archive $archive_mib MiB," \
     "tar $tar_mib MiB"
   df -h "$work" | tail -n 1
@@ -93,13 +99,16 @@ bench() {
   # Alternating, and each one first in every other round.
   for ((run = 0; run < runs; ++run)); do
     if ((run % 2 == 0)); then
-      timed "$work/$name.tolvek" "$tolvek" -ep "$archive"
-      timed "$work/$name.tar.times" tar -xf "$tarball"
+      timed "$work/$name.out$run.tolvek" "$work/$name.tolvek" "$tolvek" -ep "$archive"
+      timed "$work/$name.out$run.tar" "$work/$name.tar.times" tar -xf "$tarball"
     else
-      timed "$work/$name.tar.times" tar -xf "$tarball"
-      timed "$work/$name.tolvek" "$tolvek" -ep "$archive"
+      timed "$work/$name.out$run.tar" "$work/$name.tar.times" tar -xf "$tarball"
+      timed "$work/$name.out$run.tolvek" "$work/$name.tolvek" "$tolvek" -ep "$archive"
     fi
   done
+  df -h "$work" | tail -n 1
+  rm -rf "$work/$name".out*
+  [ "$name" = plain ] || rm -rf "$tree"
   echo "Tolvek: $(cut -d' ' -f1 "$work/$name.tolvek" | tr '\n' ' ')s;" \
     "tar: $(cut -d' ' -f1 "$work/$name.tar.times" | tr '\n' ' ')s"
 
@@ -116,13 +125,14 @@ bench() {
   rm -f "$archive" "$tarball"
 }
 
-# Plain first: the packed archive has the same seed, and its tree is checked against this one.
+# The many small entries first, before the large archives' removals; then plain and packed,
+# which share a seed, so that the packed tree is checked against the plain one.
+bench many 0.9 --entries=200000 --directories=300 --min-size=64 --max-size=16384 --packed=90 \
+  --incompressible=15 --seed=12
 large="--entries=120 --directories=12 --min-size=262144 --max-size=8388608 --incompressible=15"
 bench plain 0.9 $large --packed=0 --seed=11
 bench packed 1.2 $large --packed=90 --seed=11
 rm -rf "$work/plain.tree"
-bench many 0.9 --entries=200000 --directories=300 --min-size=64 --max-size=16384 --packed=90 \
-  --incompressible=15 --seed=12
 
 echo
 echo "Extraction, median of $runs runs each, $(nproc) CPUs, $(df -T "$work" | awk 'NR == 2 {

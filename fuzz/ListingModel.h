@@ -51,7 +51,8 @@ class IndexCursor {
   std::size_t at_ = 0;
 };
 
-inline std::string ListingLine(std::int32_t attributes, std::int32_t size, const std::string& path) {
+inline std::string ListingLine(std::int32_t attributes, std::int32_t size,
+                               const std::string& path) {
   char column[16];
   std::snprintf(column, sizeof column, "%10d", static_cast<int>(size));
   const char* mark = attributes == 32 ? ". " : attributes == 64 ? "# " : "? ";

@@ -38,16 +38,17 @@ std::vector<std::pair<std::string, Bytes>> Archives() {
       oversized.insert(oversized.end(), {0x00, 0x0F});
     }
   }
-  const Bytes mixed = ArchiveBuilder()
-                          .Directory(".")
-                          .Plain("README.TXT", ToBytes("Entries are plain or packed.\r\n"))
-                          .Directory("ART\\ITEMS")
-                          .Packed("BOX.FRM", 18,
-                                  Concat({CompressedBlock(abcRepeat), StoredBlock(ToBytes("12345678"))}))
-                          .Entry({"ODD.BIN", 0x60, 4, ToBytes("odd!"), std::nullopt})
-                          .Directory("DATA")
-                          .Packed("EMPTY.BIN", 0, {})
-                          .Build();
+  const Bytes mixed =
+      ArchiveBuilder()
+          .Directory(".")
+          .Plain("README.TXT", ToBytes("Entries are plain or packed.\r\n"))
+          .Directory("ART\\ITEMS")
+          .Packed("BOX.FRM", 18,
+                  Concat({CompressedBlock(abcRepeat), StoredBlock(ToBytes("12345678"))}))
+          .Entry({"ODD.BIN", 0x60, 4, ToBytes("odd!"), std::nullopt})
+          .Directory("DATA")
+          .Packed("EMPTY.BIN", 0, {})
+          .Build();
 
   std::vector<std::pair<std::string, Bytes>> archives = {
       {"mixed-entries.dat", mixed},

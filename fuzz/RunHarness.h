@@ -47,11 +47,10 @@ inline Tree SnapshotTree(const std::filesystem::path& root) {
   Tree tree;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     const std::string name = std::filesystem::relative(entry.path(), root).generic_string();
-    if (entry.is_symlink()) {
-      tree[name] = "<other>";
-    } else if (entry.is_directory()) {
+    const auto status = entry.symlink_status();
+    if (std::filesystem::is_directory(status)) {
       tree[name] = "<dir>";
-    } else if (entry.is_regular_file()) {
+    } else if (std::filesystem::is_regular_file(status)) {
       std::ifstream in(entry.path(), std::ios::binary);
       tree[name].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     } else {

@@ -24,6 +24,14 @@
 #include "Run.h"
 #include "TestFiles.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TOLVEK_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOLVEK_SANITIZED 1
+#endif
+#endif
+
 namespace {
 
 using testing_support::ArchiveBuilder;
@@ -74,10 +82,18 @@ void LimitOpenFiles(int extra) {
   ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+// The undefined-behaviour sanitizer opens a pipe to look at an object's type the first time it
+// meets it, and reports a bad type when it cannot: no test of the descriptor limit there.
+#ifdef TOLVEK_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 constexpr int kCannotDropPrivileges = 77;
 
-// In the child: permissions bind root only by name, so as root become an unprivileged user for
-// whom they do. The test's directory must be open to that user.
+// In the child: root passes every permission check, so as root become an unprivileged user, whom
+// permissions stop. The test's directory must be open to that user.
 void BecomeUnprivileged() {
   constexpr uid_t kNobody = 65534;
   if (::geteuid() == 0 &&
@@ -99,6 +115,9 @@ class Fault : public testing::Test {
 };
 
 TEST_F(Fault, NoDescriptorLeftForTheArchive) {
+  if (kSanitized) {
+    GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
+  }
   testing_support::WriteFile(dir / "a.dat", ArchiveBuilder().Plain("A.BIN", ToBytes("a")).Build());
   auto options = Options({});
   // The executable itself needs a descriptor to load its libraries, and the archive is the first
@@ -115,6 +134,9 @@ TEST_F(Fault, NoDescriptorLeftForTheArchive) {
 }
 
 TEST_F(Fault, NoDescriptorLeftForTheEntryFile) {
+  if (kSanitized) {
+    GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
+  }
   testing_support::WriteFile(dir / "a.dat", ArchiveBuilder().Plain("A.BIN", ToBytes("a")).Build());
   auto options = Options({"-ep", "a.dat"});
   options.inChild = [] { LimitOpenFiles(1); };  // the archive's

@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "IoError.h"
@@ -485,9 +486,9 @@ TEST(DecodeBlockDifferential, RandomBytes) {
   std::mt19937 random(1);
   std::uniform_int_distribution<unsigned> byte(0, 255);
   std::uniform_int_distribution<std::int32_t> smallSize(0, 300);
-  std::vector<std::int32_t> sizes;
-  for (int k = 0; k < 200; ++k) {
-    sizes.push_back(smallSize(random));
+  std::vector<std::int32_t> sizes(200);
+  for (auto& size : sizes) {
+    size = smallSize(random);
   }
   // Across the seam, the largest block and blocks of three and more pieces.
   for (const std::int32_t size : {31999, 32000, 32001, 32767, 64000, 64017, 100000}) {
