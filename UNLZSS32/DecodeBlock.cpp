@@ -232,6 +232,8 @@ void DecodeGroups() {
     for (std::uint32_t references = shape.references; references > 0; --references) {
       const unsigned run = runs & 0xF;
       runs >>= 4;
+      // A run holds at most 7 literals here; what the move writes past it, the reference
+      // overwrites.
       std::memcpy(out, in, 8);
       in += run;
       out += run;

@@ -25,7 +25,7 @@ class CompressedSource {
 // block cut short yields the bytes of its complete items. A block that would decode to more than
 // capacity bytes raises tolvek::IoError "Packed block too large"; nothing is written beyond
 // destination[capacity - 1].
-std::int32_t DecodeBlock(CompressedSource& source, std::uint8_t* destination,
-                         std::int32_t capacity, std::int32_t n);
+std::int32_t DecodeBlock(CompressedSource& source, std::uint8_t* destination, std::int32_t capacity,
+                         std::int32_t n);
 
 }  // namespace UNLZSS32

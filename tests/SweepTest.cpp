@@ -297,6 +297,7 @@ TEST_F(Sweep, SeededMutationsEndCleanlyInBothModes) {
       ASSERT_EQ(ending.error, kReadBeyondEnd) << "mutation " << i << ", -l";
     }
     ASSERT_TRUE(std::filesystem::is_empty(work)) << "mutation " << i << ", -l";
+    ASSERT_TRUE(NothingOutside()) << "mutation " << i << ", -l";
 
     const RunResult extract = RunTool("-ep");
     ASSERT_TRUE(ParseEnding(extract, ending)) << "mutation " << i << ", -ep";
