@@ -10,8 +10,7 @@
 #   bench/extract.sh [build-dir]        build-dir defaults to build/bench
 #
 # Environment: RUNS (default 5); BENCH_WORK, the scratch directory (default inside build-dir),
-# which needs (2 RUNS + 3) x 1.2 GB free at the peak, 15 GB for 5 runs: every run's tree of the
-# many-small archive is kept until its last run. Everything made there is removed at the end.
+# which needs about 3 GB free at the peak. Everything made there is removed at the end.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -28,28 +27,33 @@ done
 
 work="$(mktemp -d "${BENCH_WORK:-$build}/extract.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
+# Each run's directory is a "top directory" for ext4's allocator, which then places it away from
+# the inodes of the run just removed: on ext4 without a journal, creating files next to inodes
+# deleted a moment ago makes the allocator pass over them one by one, a cost that grows with
+# every removed run. Elsewhere the flag means nothing, and it is not needed.
+chattr +T "$work" 2>/dev/null || true
 echo "scratch: $work"
 df -h "$work" | tail -n 1
-# Every run's tree of the many-small archive stays until its last run: about 1.2 GB each on disk.
-needed_kib=$(((2 * runs + 3) * 1200 * 1024))
+# At the peak: the many-small archive, its tar and one extracted tree of it.
+needed_kib=$((3 * 1024 * 1024))
 if (($(df --output=avail -k "$work" | tail -n 1) < needed_kib)); then
-  echo "need $((needed_kib / 1048576)) GiB free in $work" >&2
+  echo "need 3 GiB free in $work" >&2
   exit 1
 fi
 
-# Runs a command in a new directory $1; appends "seconds peak-KiB" to the results file $2.
-# The directory stays until every run of its archive is done: on a file system without a
-# journal, ext4 passes over recently deleted inodes when it allocates, so removing one run's
-# 200,000 files would slow down the next run's file creation by a large and varying amount.
+# Runs a command in a new directory $1; appends "seconds peak-KiB" to the results file $2; then
+# removes the directory. Nothing is synced between runs: a tree removed before the system writes
+# it back never had disk blocks allocated, so its removal is quick (on a file system mounted with
+# discard, freeing allocated blocks waits for the device, file by file).
 timed() {
   local directory="$1" results="$2"
   shift 2
   local start end
   mkdir "$directory"
-  sync
   start=$EPOCHREALTIME
   (cd "$directory" && /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null)
   end=$EPOCHREALTIME
+  rm -rf "$directory"
   echo "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }') $(cat "$work/rss")" \
     >>"$results"
 }
@@ -83,6 +87,9 @@ bench() {
   files=$(find "$tree" -type f | wc -l)
   directories=$(find "$tree" -mindepth 1 -type d | wc -l)
   tar -cf "$tarball" -C "$tree" .
+  local blocks_compressed blocks_stored
+  blocks_compressed=$(sed -n 's/.*file  //p' "$work/$name.log" | tr -cd '#' | wc -c)
+  blocks_stored=$(sed -n 's/.*file  //p' "$work/$name.log" | tr -cd '.' | wc -c)
   local tree_mib archive_mib tar_mib
   tree_mib=$(mib "$tree") archive_mib=$(mib "$archive") tar_mib=$(mib "$tarball")
   if [ "$name" = packed ] && [ -d "$work/plain.tree" ]; then
@@ -91,9 +98,12 @@ bench() {
       { echo "packed and plain trees differ" >&2; exit 1; }
     echo "packed tree equals plain tree"
   fi
+  [ "$name" = plain ] || rm -rf "$tree"
   echo "$files files in $directories directories, $tree_mib MiB; archive $archive_mib MiB," \
-    "tar $tar_mib MiB"
+    "tar $tar_mib MiB; $blocks_compressed compressed blocks, $blocks_stored stored blocks or" \
+    "plain pieces"
   df -h "$work" | tail -n 1
+  # The archive and the tar go to disk now rather than during a run.
   sync
 
   # Alternating, and each one first in every other round.
@@ -106,9 +116,6 @@ bench() {
       timed "$work/$name.out$run.tolvek" "$work/$name.tolvek" "$tolvek" -ep "$archive"
     fi
   done
-  df -h "$work" | tail -n 1
-  rm -rf "$work/$name".out*
-  [ "$name" = plain ] || rm -rf "$tree"
   echo "Tolvek: $(cut -d' ' -f1 "$work/$name.tolvek" | tr '\n' ' ')s;" \
     "tar: $(cut -d' ' -f1 "$work/$name.tar.times" | tr '\n' ' ')s"
 

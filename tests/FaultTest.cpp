@@ -211,9 +211,9 @@ TEST_F(Fault, DiskFullKeepsTheBytesWrittenAndEndsTheLine) {
     std::string line;
   };
   const Case cases[] = {
-      {"stored block cut", ArchiveBuilder().Packed("P.BIN", 85'534, packed).Build(), 40'000,
+      {"compressed block cut", ArchiveBuilder().Packed("P.BIN", 85'534, packed).Build(), 40'000,
        "P.BIN \tpacked file  .#\r\nError: Disk full\r\n"},
-      {"compressed block cut", ArchiveBuilder().Packed("P.BIN", 85'534, packed).Build(), 60'000,
+      {"stored block cut", ArchiveBuilder().Packed("P.BIN", 85'534, packed).Build(), 60'000,
        "P.BIN \tpacked file  .#.\r\nError: Disk full\r\n"},
       {"packed, limit between blocks", ArchiveBuilder().Packed("P.BIN", 85'534, packed).Build(),
        32'767, "P.BIN \tpacked file  .#\r\nError: I/O error 27\r\n"},
