@@ -6,14 +6,12 @@
 #include "IoError.h"
 
 namespace tolvek {
-namespace {
-
-constexpr std::size_t kShortFill = 4096;
-
-}  // namespace
 
 ArchiveFile::ArchiveFile(const std::string& name, std::size_t bufferSize)
-    : file_(platform::OpenForReading(name)), open_(true), buffer_(bufferSize) {}
+    : file_(platform::OpenForReading(name)),
+      open_(true),
+      buffer_(bufferSize),
+      parked_(bufferSize) {}
 
 ArchiveFile::~ArchiveFile() {
   if (open_) {
@@ -38,6 +36,17 @@ std::size_t ArchiveFile::ReadFromFile(std::uint8_t* buffer, std::size_t n) {
   return total;
 }
 
+std::size_t ArchiveFile::ReadFromFileAt(std::int64_t position, std::uint8_t* buffer,
+                                        std::size_t n) {
+  if (position != filePosition_) {
+    platform::SeekTo(file_, position);
+    filePosition_ = position;
+  }
+  const std::size_t got = ReadFromFile(buffer, n);
+  filePosition_ += static_cast<std::int64_t>(got);
+  return got;
+}
+
 std::int32_t ArchiveFile::ReadUpTo(std::uint8_t* buffer, std::int32_t n) {
   if (n <= 0) {
     return 0;
@@ -51,23 +60,16 @@ std::int32_t ArchiveFile::ReadUpTo(std::uint8_t* buffer, std::int32_t n) {
   std::size_t done = fromBuffer;
   if (done < wanted) {
     const std::size_t rest = wanted - done;
-    // An empty buffer here means a seek away from it (or a large read) came just before.
-    const bool afterSeek = bufferFill_ == 0;
     // The buffer is used up here. Large requests go straight to the caller's memory; small ones
     // refill the buffer so that the fields after them are served from it.
     bufferStart_ = Position();
     bufferPos_ = bufferFill_ = 0;
     if (rest >= buffer_.size()) {
-      const std::size_t got = ReadFromFile(buffer + done, rest);
+      const std::size_t got = ReadFromFileAt(bufferStart_, buffer + done, rest);
       bufferStart_ += static_cast<std::int64_t>(got);
       done += got;
     } else {
-      // Extraction seeks to every entry's data and back to the index: each visit is often short
-      // (a small entry, or the one record between two entries), so the first fill after a seek
-      // takes what is asked, at least kShortFill; a reader that stays fills the whole buffer next.
-      const std::size_t fill =
-          afterSeek ? std::min(buffer_.size(), std::max(rest, kShortFill)) : buffer_.size();
-      bufferFill_ = ReadFromFile(buffer_.data(), fill);
+      bufferFill_ = ReadFromFileAt(bufferStart_, buffer_.data(), buffer_.size());
       const std::size_t take = std::min(rest, bufferFill_);
       std::memcpy(buffer + done, buffer_.data(), take);
       bufferPos_ = take;
@@ -98,7 +100,21 @@ void ArchiveFile::SeekTo(std::int64_t position) {
     bufferPos_ = static_cast<std::size_t>(position - bufferStart_);
     return;
   }
+  // Extraction goes from the index to an entry's data and back for every entry: the window left
+  // behind is kept, so both ends of the trip are served without a system call.
+  if (position >= parkedStart_ &&
+      position <= parkedStart_ + static_cast<std::int64_t>(parkedFill_)) {
+    std::swap(buffer_, parked_);
+    std::swap(bufferStart_, parkedStart_);
+    std::swap(bufferFill_, parkedFill_);
+    bufferPos_ = static_cast<std::size_t>(position - bufferStart_);
+    return;
+  }
   platform::SeekTo(file_, position);
+  filePosition_ = position;
+  std::swap(buffer_, parked_);
+  parkedStart_ = bufferStart_;
+  parkedFill_ = bufferFill_;
   bufferStart_ = position;
   bufferPos_ = bufferFill_ = 0;
 }

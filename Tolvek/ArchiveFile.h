@@ -38,6 +38,7 @@ class ArchiveFile final : public UNLZSS32::CompressedSource {
 
  private:
   std::size_t ReadFromFile(std::uint8_t* buffer, std::size_t n);
+  std::size_t ReadFromFileAt(std::int64_t position, std::uint8_t* buffer, std::size_t n);
   std::size_t Buffered() const { return bufferFill_ - bufferPos_; }
 
   platform::FileHandle file_;
@@ -46,6 +47,11 @@ class ArchiveFile final : public UNLZSS32::CompressedSource {
   std::int64_t bufferStart_ = 0;  // file position of buffer_[0]
   std::size_t bufferFill_ = 0;
   std::size_t bufferPos_ = 0;
+  // The window left by the last seek away: the index while an entry's data is read.
+  std::vector<std::uint8_t> parked_;
+  std::int64_t parkedStart_ = 0;
+  std::size_t parkedFill_ = 0;
+  std::int64_t filePosition_ = 0;  // where the next system read starts
 };
 
 }  // namespace tolvek

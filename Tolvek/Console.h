@@ -39,7 +39,7 @@ class Console {
   void Flush();
 
  private:
-  static constexpr std::size_t kGatherLimit = 4096;
+  static constexpr std::size_t kGatherLimit = 64 * 1024;
 
   ConsoleSink& sink_;
   bool interactive_;

@@ -9,7 +9,9 @@
 // of random bytes; --incompressible entries are random bytes throughout. Packed entries are cut
 // into blocks by LZSS32::PackBlock (Fast), so their streams mix compressed and stored blocks.
 // The first directory is the root "."; the others are three levels deep. Entry data follow the
-// index in index order.
+// index in index order. The same options and seed give the same archive with the same standard
+// library; only --packed decides the kinds, so two archives that differ in it alone hold the same
+// names and contents.
 #include "LZSS32.h"
 
 #include <algorithm>

@@ -136,9 +136,9 @@ bench() {
 # which share a seed, so that the packed tree is checked against the plain one.
 bench many 0.9 --entries=200000 --directories=300 --min-size=64 --max-size=16384 --packed=90 \
   --incompressible=15 --seed=12
-large="--entries=120 --directories=12 --min-size=262144 --max-size=8388608 --incompressible=15"
-bench plain 0.9 $large --packed=0 --seed=11
-bench packed 1.2 $large --packed=90 --seed=11
+large=(--entries=120 --directories=12 --min-size=262144 --max-size=8388608 --incompressible=15)
+bench plain 0.9 "${large[@]}" --packed=0 --seed=11
+bench packed 1.2 "${large[@]}" --packed=90 --seed=11
 rm -rf "$work/plain.tree"
 
 echo

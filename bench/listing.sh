@@ -2,7 +2,7 @@
 # Listing benchmark: generates an archive of 200,000 entries and lists it into a file, with Tolvek
 # and with TolvekUnbuffered (the same program with the archive read buffer turned off, one system
 # call per index field), alternating, RUNS times each. Prints the median wall times, their ratio,
-# peak memory, and the system calls of one run of each (when strace is installed).
+# peak memory, and the system calls of one run of each (counted by perf, else by strace).
 #
 #   cmake --preset bench && cmake --build --preset bench
 #   bench/listing.sh [build-dir]        build-dir defaults to build/bench

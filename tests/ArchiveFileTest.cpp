@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <numeric>
-
 #include "IndexReaders.h"
 #include "IoError.h"
 #include "TestFiles.h"
@@ -12,9 +10,12 @@ namespace {
 
 using testing_support::Bytes;
 
+// No period short enough to hide a read from the wrong place.
 Bytes Counting(std::size_t n) {
   Bytes bytes(n);
-  std::iota(bytes.begin(), bytes.end(), std::uint8_t{0});
+  for (std::size_t i = 0; i < n; ++i) {
+    bytes[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+  }
   return bytes;
 }
 
@@ -52,7 +53,7 @@ TEST_P(ArchiveFileTest, ReadsSeeksAndPositionsStayExact) {
 
   archive.SeekTo(3);
   archive.ReadExact(small, 2);
-  EXPECT_EQ(small[0], 3);
+  EXPECT_EQ(small[0], content[3]);
   EXPECT_EQ(archive.Position(), 5);
 
   archive.SeekTo(199'998);
@@ -64,6 +65,32 @@ TEST_P(ArchiveFileTest, ReadsSeeksAndPositionsStayExact) {
   archive.SeekTo(300'000);  // past the end is no error; reads find nothing
   EXPECT_EQ(archive.ReadUpTo(big.data(), 10), 0);
   archive.Close();
+}
+
+// Extraction goes back and forth between the index and entry data; every trip must read the
+// bytes of the position it lands on, whichever window serves them.
+TEST_P(ArchiveFileTest, BackAndForthBetweenTwoPlacesReadsTheRightBytes) {
+  const Bytes content = Counting(500'000);
+  testing_support::WriteFile(path, content);
+  tolvek::ArchiveFile archive(path, GetParam());
+  std::int64_t index = 0;
+  std::int64_t data = 150'000;
+  Bytes piece(70'000);
+  for (int trip = 0; trip < 6; ++trip) {
+    archive.SeekTo(index);
+    std::uint8_t field[20];
+    archive.ReadExact(field, 20);
+    EXPECT_EQ(Bytes(field, field + 20),
+              Bytes(content.begin() + index, content.begin() + index + 20));
+    index += 20 + trip * 20'000;  // walks past the first window after a few trips
+    archive.SeekTo(data);
+    const auto size = static_cast<std::int32_t>(trip % 2 == 0 ? 100 : 70'000);
+    ASSERT_EQ(archive.ReadUpTo(piece.data(), size), size);
+    EXPECT_EQ(Bytes(piece.begin(), piece.begin() + size),
+              Bytes(content.begin() + data, content.begin() + data + size));
+    EXPECT_EQ(archive.Position(), data + size);
+    data += size;
+  }
 }
 
 TEST_P(ArchiveFileTest, ReadExactPastTheEndIsReadBeyondEndOfFile) {
