@@ -36,6 +36,77 @@ TEST_F(EndToEnd, ListsWithExactBytesAndStatusZero) {
   EXPECT_EQ(result.exitStatus, 0);
 }
 
+// The whole job on one archive of every kind of entry: list, extract by prefix, by suffix.
+TEST_F(EndToEnd, ListsAndExtractsEveryKindOfEntry) {
+  using testing_support::Bytes;
+  const Bytes stream =
+      testing_support::Concat({testing_support::StoredBlock(ToBytes("abc")),
+                               testing_support::CompressedBlock({0xFF, 'd', 'e', 'f', 'g', 'h'})});
+  testing_support::WriteFile(dir / "game.dat", ArchiveBuilder()
+                                                   .Directory(".")
+                                                   .Plain("README.TXT", ToBytes("read me"))
+                                                   .Directory("ART\\ITEMS")
+                                                   .Packed("BOX.FRM", 8, stream)
+                                                   .Entry({"ODD.BIN", 0, 4, {}, std::nullopt})
+                                                   .Directory("DATA")
+                                                   .Plain("LIST.FRM", ToBytes("list"))
+                                                   .Build());
+  const auto listed = RunTolvekProcess(Options({"-l", "game.dat"}));
+  EXPECT_EQ(listed.output, Title() +
+                               "         7 . README.TXT\r\n"
+                               "         8 # ART\\ITEMS\\BOX.FRM\r\n"
+                               "         4 ? ART\\ITEMS\\ODD.BIN\r\n"
+                               "         4 . DATA\\LIST.FRM\r\n");
+  EXPECT_EQ(listed.exitStatus, 0);
+
+  const std::filesystem::path prefixDir = dir / "prefix";
+  std::filesystem::create_directory(prefixDir);
+  auto prefix = Options({"-ep", "../game.dat", "art\\"});
+  prefix.directory = prefixDir;
+  const auto byPrefix = RunTolvekProcess(prefix);
+  EXPECT_EQ(byPrefix.output, Title() +
+                                 "ART\\ITEMS\\BOX.FRM \tpacked file  .#\r\n"
+                                 "ART\\ITEMS\\ODD.BIN \r\n");
+  EXPECT_EQ(byPrefix.exitStatus, 0);
+  EXPECT_EQ(
+      testing_support::ListTree(prefixDir),
+      (std::vector<std::string>{"ART/", "ART/ITEMS/", "ART/ITEMS/BOX.FRM", "ART/ITEMS/ODD.BIN"}));
+  EXPECT_EQ(testing_support::ReadFile(prefixDir / "ART/ITEMS/BOX.FRM"), ToBytes("abcdefgh"));
+  EXPECT_EQ(testing_support::ReadFile(prefixDir / "ART/ITEMS/ODD.BIN"), Bytes());
+
+  const std::filesystem::path suffixDir = dir / "suffix";
+  std::filesystem::create_directory(suffixDir);
+  auto suffix = Options({"-ES", "../game.dat", "frm"});
+  suffix.directory = suffixDir;
+  const auto bySuffix = RunTolvekProcess(suffix);
+  EXPECT_EQ(bySuffix.output, Title() +
+                                 "ART\\ITEMS\\BOX.FRM \tpacked file  .#\r\n"
+                                 "DATA\\LIST.FRM \tplain file  .\r\n");
+  EXPECT_EQ(testing_support::ListTree(suffixDir),
+            (std::vector<std::string>{"ART/", "ART/ITEMS/", "ART/ITEMS/BOX.FRM", "DATA/",
+                                      "DATA/LIST.FRM"}));
+  EXPECT_EQ(testing_support::ReadFile(suffixDir / "DATA/LIST.FRM"), ToBytes("list"));
+}
+
+TEST_F(EndToEnd, RefusedPathEndsTheRunBeforeAnythingIsCreated) {
+  testing_support::WriteFile(dir / "evil.dat", ArchiveBuilder()
+                                                   .Plain("OK.TXT", ToBytes("ok"))
+                                                   .Directory("..")
+                                                   .Plain("ESCAPE.TXT", ToBytes("no"))
+                                                   .Build());
+  const std::filesystem::path work = dir / "work";
+  std::filesystem::create_directory(work);
+  auto options = Options({"-ep", "../evil.dat"});
+  options.directory = work;
+  const auto result = RunTolvekProcess(options);
+  EXPECT_EQ(result.output, Title() +
+                               "OK.TXT \tplain file  .\r\n..\\ESCAPE.TXT \r\n"
+                               "Error: Unsafe path: outside the current directory\r\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(testing_support::ListTree(work), std::vector<std::string>{"OK.TXT"});
+  EXPECT_FALSE(std::filesystem::exists(dir / "ESCAPE.TXT"));
+}
+
 TEST_F(EndToEnd, EmptyArgumentsAreDropped) {
   const auto result = RunTolvekProcess(Options({"-l", "", "my archive.dat"}));
   EXPECT_EQ(result.output, Title() + listing);
