@@ -34,6 +34,19 @@ void HandEntryOn(RunContext& run, const EntryRecord& record, std::string& path) 
 
 }  // namespace
 
+void DirectoryTable::Add(std::string_view name) {
+  bytes_.push_back(static_cast<char>(name.size()));  // a short name holds at most 255 bytes
+  bytes_.append(name);
+  ++count_;
+}
+
+std::string_view DirectoryTable::Next(std::size_t& cursor) const {
+  const std::size_t length = static_cast<unsigned char>(bytes_[cursor]);
+  const std::string_view name = std::string_view(bytes_).substr(cursor + 1, length);
+  cursor += 1 + length;
+  return name;
+}
+
 std::string ComposeEntryPath(std::string_view directoryName, std::string_view entryName) {
   if (directoryName == kRootDirectoryName) {
     return std::string(entryName);
@@ -54,9 +67,11 @@ void WalkIndex(RunContext& run) {
 
   DirectoryTable directories;
   for (std::int32_t k = 0; k < directoryCount; ++k) {
-    directories.push_back(ReadShortName(archive));
+    directories.Add(ReadShortName(archive));
   }
-  for (const std::string& directory : directories) {
+  std::size_t cursor = 0;
+  for (std::size_t k = 0; k < directories.size(); ++k) {
+    const std::string_view directory = directories.Next(cursor);
     const std::int32_t entryCount = ReadBigEndian32(archive);
     SkipUnusedWords(archive, 3);
     for (std::int32_t i = 0; i < entryCount; ++i) {

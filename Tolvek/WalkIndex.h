@@ -19,9 +19,21 @@ struct EntryRecord {
   std::int32_t size = 0;
 };
 
-// Directory names in index order; slot k names the directory block at position k. It grows with
-// the names actually read, so a huge count in a short file allocates nothing up front.
-using DirectoryTable = std::vector<std::string>;
+// Directory names in index order; the k-th name read belongs to the k-th directory block, and the
+// blocks are handled in that same order. The table grows with the names actually read, so a huge
+// count in a short file allocates nothing up front, and it keeps the names as the index does, a
+// length byte before each, so it takes no more memory than the names took in the file.
+class DirectoryTable {
+ public:
+  void Add(std::string_view name);
+  std::size_t size() const { return count_; }
+  // The next name in order, from a cursor that starts at 0.
+  std::string_view Next(std::size_t& cursor) const;
+
+ private:
+  std::string bytes_;
+  std::size_t count_ = 0;
+};
 
 // The entry's path: the entry name alone in the root directory, else the directory name, "\" and
 // the entry name, cut to 255 bytes.

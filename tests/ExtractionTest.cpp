@@ -18,7 +18,6 @@ using testing_support::Concat;
 using testing_support::ReadFile;
 using testing_support::StoredBlock;
 using testing_support::TempDir;
-using testing_support::TestEntry;
 using testing_support::Title;
 using testing_support::ToBytes;
 

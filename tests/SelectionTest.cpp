@@ -10,7 +10,6 @@ using testing_support::ArchiveBuilder;
 using testing_support::Bytes;
 using testing_support::ReadFile;
 using testing_support::TempDir;
-using testing_support::TestEntry;
 using testing_support::Title;
 using testing_support::ToBytes;
 using tolvek::RunMode;
@@ -57,7 +56,7 @@ TEST(MatchesNamePart, ComparesCharactersFoldingOnlyAToZ) {
 
 class Selection : public testing::Test {
  protected:
-  testing_support::RunResult Run(const Bytes& archive, std::vector<std::string> arguments) {
+  testing_support::RunResult Run(const Bytes& archive, const std::vector<std::string>& arguments) {
     testing_support::WriteFile(dir / "a.dat", archive);
     auto result = testing_support::RunInProcess(arguments, work);
     EXPECT_EQ(result.output.substr(0, Title().size()), Title());

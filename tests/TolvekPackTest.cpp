@@ -109,7 +109,7 @@ std::vector<std::string> Names(const fs::path& directory) {
 class TolvekPack : public testing::Test {
  protected:
   fs::path Out(const std::string& name) {
-    const fs::path path = dir / name;
+    fs::path path = dir / name;
     fs::create_directories(path);
     return path;
   }
@@ -610,7 +610,7 @@ TEST(TolvekPackCommandLine, HelpAndVersion) {
         << option;
   }
   // Every line ends with CR LF and nothing else.
-  EXPECT_EQ(help.output.find("\n"), help.output.find("\r\n") + 1);
+  EXPECT_EQ(help.output.find('\n'), help.output.find("\r\n") + 1);
   EXPECT_EQ(std::count(help.output.begin(), help.output.end(), '\n'),
             std::count(help.output.begin(), help.output.end(), '\r'));
 }
