@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Platform.h"
+
 namespace tolvek {
 namespace {
 
@@ -53,6 +55,18 @@ std::vector<std::string> ArgumentsFromArgv(int argc, const char* const* argv) {
     }
   }
   return arguments;
+}
+
+std::vector<std::string> ProgramArguments(int argc, const char* const* argv) {
+  const std::optional<std::string> commandLine = platform::RawCommandLine();
+  if (!commandLine) {
+    return ArgumentsFromArgv(argc, argv);
+  }
+  std::vector<std::string> words = SplitCommandLine(*commandLine);
+  if (!words.empty()) {
+    words.erase(words.begin());  // word 0 is the program's own name
+  }
+  return words;
 }
 
 }  // namespace tolvek

@@ -18,4 +18,8 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 // so that later ones move up.
 std::vector<std::string> ArgumentsFromArgv(int argc, const char* const* argv);
 
+// The program's arguments, without its name: the platform's one-string command line split as
+// above where there is one (Windows), otherwise argv as delivered, empty arguments dropped.
+std::vector<std::string> ProgramArguments(int argc, const char* const* argv);
+
 }  // namespace tolvek
