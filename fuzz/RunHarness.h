@@ -1,9 +1,9 @@
 // Whole runs of the tool, in-process, over archive bytes that a fuzz target was handed. Each
 // process keeps one scratch tree of its own:
 //
-//   <scratch>/archive.dat   the bytes under test
-//   <scratch>/canary/       an empty directory beside the run's, which no run may touch
-//   <scratch>/work/         made afresh for every run and its current directory
+//   archive.dat   the bytes under test
+//   canary/       an empty directory beside the run's, which no run may touch
+//   work/         made afresh for every run and its current directory
 //
 // The console of a run is captured whole. Nothing here judges a run; the targets do.
 #pragma once

@@ -15,6 +15,7 @@ using testing_support::ArchiveBuilder;
 using testing_support::Bytes;
 using testing_support::CompressedBlock;
 using testing_support::Concat;
+using testing_support::LiteralsOnly;
 using testing_support::ReadFile;
 using testing_support::StoredBlock;
 using testing_support::TempDir;
@@ -27,18 +28,6 @@ Bytes Pattern(std::size_t n) {
     bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
   }
   return bytes;
-}
-
-// A compressed block of literals only: a flag byte FF before every eight bytes.
-Bytes Literals(const Bytes& data) {
-  Bytes out;
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    if (i % 8 == 0) {
-      out.push_back(0xFF);
-    }
-    out.push_back(data[i]);
-  }
-  return out;
 }
 
 class Extraction : public testing::Test {
@@ -66,14 +55,15 @@ TEST_F(Extraction, WritesPlainAndPackedEntriesWithTheirConsoleLines) {
   const Bytes first = ToBytes("first block, ");
   const Bytes second = ToBytes("second block, ");
   const Bytes third = ToBytes("stored block");
-  const Bytes archive = ArchiveBuilder()
-                            .Directory("DATA")
-                            .Plain("README.TXT", readme)
-                            .Directory("ART\\ITEMS")
-                            .Packed("BOX.FRM", 39,
-                                    Concat({CompressedBlock(Literals(first)),
-                                            CompressedBlock(Literals(second)), StoredBlock(third)}))
-                            .Build();
+  const Bytes archive =
+      ArchiveBuilder()
+          .Directory("DATA")
+          .Plain("README.TXT", readme)
+          .Directory("ART\\ITEMS")
+          .Packed("BOX.FRM", 39,
+                  Concat({CompressedBlock(LiteralsOnly(first)),
+                          CompressedBlock(LiteralsOnly(second)), StoredBlock(third)}))
+          .Build();
   const auto result = Extract(archive);
   EXPECT_EQ(result.output,
             "DATA\\README.TXT \tplain file  ..\r\n"
@@ -143,7 +133,7 @@ TEST_F(Extraction, StreamCutShortKeepsWhatCameAndFails) {
 
   // Cut inside a compressed block: the complete items are decoded.
   const Bytes packed =
-      ArchiveBuilder().Packed("P.BIN", 10, CompressedBlock(Literals(ToBytes("abcd")))).Build();
+      ArchiveBuilder().Packed("P.BIN", 10, CompressedBlock(LiteralsOnly(ToBytes("abcd")))).Build();
   result = Extract(Bytes(packed.begin(), packed.end() - 2));
   EXPECT_EQ(result.output, "P.BIN \tpacked file  #\r\nError: Read beyond end of file\r\n");
   EXPECT_EQ(ReadFile(work / "P.BIN"), ToBytes("ab"));

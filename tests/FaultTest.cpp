@@ -38,6 +38,7 @@ using testing_support::ArchiveBuilder;
 using testing_support::Bytes;
 using testing_support::CompressedBlock;
 using testing_support::Concat;
+using testing_support::LiteralsOnly;
 using testing_support::ProcessOptions;
 using testing_support::ProcessResult;
 using testing_support::ReadFile;
@@ -59,18 +60,6 @@ Bytes Pattern(std::size_t n, unsigned salt = 0) {
 Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t n) {
   return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
                bytes.begin() + static_cast<std::ptrdiff_t>(from + n));
-}
-
-// A compressed block of literals only: a flag byte FF before every eight bytes.
-Bytes Literals(const Bytes& data) {
-  Bytes out;
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    if (i % 8 == 0) {
-      out.push_back(0xFF);
-    }
-    out.push_back(data[i]);
-  }
-  return out;
 }
 
 // Lets `extra` more descriptors be opened in this process, and then no more.
@@ -202,7 +191,7 @@ TEST_F(Fault, ExtractionDirectoryTheUserMayNotWrite) {
 TEST_F(Fault, DiskFullKeepsTheBytesWrittenAndEndsTheLine) {
   const Bytes data = Pattern(100'000);
   const Bytes packed = Concat({StoredBlock(Slice(data, 0, 32'767)),
-                               CompressedBlock(Literals(Slice(data, 32'767, 20'000))),
+                               CompressedBlock(LiteralsOnly(Slice(data, 32'767, 20'000))),
                                StoredBlock(Slice(data, 52'767, 32'767))});
   struct Case {
     std::string name;

@@ -51,6 +51,17 @@ Bytes CompressedBlock(const Bytes& compressed) {
   return out;
 }
 
+Bytes LiteralsOnly(const Bytes& data) {
+  Bytes out;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (i % 8 == 0) {
+      out.push_back(0xFF);
+    }
+    out.push_back(data[i]);
+  }
+  return out;
+}
+
 ArchiveBuilder& ArchiveBuilder::Directory(std::string name) {
   directories_.push_back(TestDirectory{std::move(name), {}, std::nullopt});
   return *this;

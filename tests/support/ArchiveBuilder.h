@@ -19,6 +19,9 @@ Bytes Concat(std::initializer_list<Bytes> parts);
 // One block of a packed entry's stream.
 Bytes StoredBlock(const Bytes& data);
 Bytes CompressedBlock(const Bytes& compressed);
+// Compressed block data that decode to data: every item a literal, a flag byte FF before each
+// group of eight.
+Bytes LiteralsOnly(const Bytes& data);
 
 struct TestEntry {
   std::string name;
