@@ -2,6 +2,11 @@
 // archives; the refusals; determinism; the temporary file; the command line and the console.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <grp.h>
+#include <unistd.h>
+#endif
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -467,10 +472,34 @@ TEST_F(TolvekPack, FileThatChangesAfterTheScanIsRefused) {
 TEST_F(TolvekPack, UnreadableFileIsRefused) {
   Put(src / "LOCKED.BIN", Text(100));
   fs::permissions(src / "LOCKED.BIN", fs::perms::none);
-  if (std::ifstream(src / "LOCKED.BIN")) {
+  PackResult result;
+  if (!std::ifstream(src / "LOCKED.BIN")) {
+    result = Pack({archive, src.string()});
+  } else {
+#ifdef _WIN32
     GTEST_SKIP() << "permissions do not hold for this user";
+#else
+    // Permissions do not stop root: pack as an unprivileged user, in a child process, with the
+    // test's directory open to that user.
+    fs::permissions(dir.path(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(src, fs::perms::all, fs::perm_options::add);
+    testing_support::ProcessOptions options;
+    options.directory = dir.path();
+    const std::vector<std::string> arguments = {archive, src.string()};
+    options.inChild = [&arguments] {
+      constexpr uid_t kNobody = 65534;
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+        ::_exit(125);
+      }
+      tolvek::StandardOutputSink sink;
+      tolvek::Console console(sink);
+      ::_exit(tolvek::pack::RunPack(arguments, console));
+    };
+    const auto child = testing_support::RunTolvekProcess(options);
+    ASSERT_NE(child.exitStatus, 125) << "cannot become an unprivileged user";
+    result = {child.output, child.exitStatus};
+#endif
   }
-  const auto result = Pack({archive, src.string()});
   EXPECT_EQ(result.output, kPackTitle + "LOCKED.BIN \r\nError: " + (src / "LOCKED.BIN").string() +
                                ": File access denied\r\n");
   EXPECT_EQ(result.status, 1);
