@@ -472,7 +472,7 @@ TEST_F(TolvekPack, FileThatChangesAfterTheScanIsRefused) {
 TEST_F(TolvekPack, UnreadableFileIsRefused) {
   Put(src / "LOCKED.BIN", Text(100));
   fs::permissions(src / "LOCKED.BIN", fs::perms::none);
-  PackResult result;
+  PackResult result{};
   if (!std::ifstream(src / "LOCKED.BIN")) {
     result = Pack({archive, src.string()});
   } else {
