@@ -12,6 +12,7 @@
 // index in index order. The same options and seed give the same archive with the same standard
 // library; only --packed decides the kinds, so two archives that differ in it alone hold the same
 // names and contents.
+#include "ArchiveFormat.h"
 #include "LZSS32.h"
 
 #include <algorithm>
@@ -33,9 +34,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::int32_t kAttrPlain = 32;
-constexpr std::int32_t kAttrPacked = 64;
-constexpr std::uint16_t kStoredBlockFlag = 0x8000;
+using tolvek::kAttrPacked;
+using tolvek::kAttrPlain;
+using tolvek::kStoredBlockFlag;
 // Contents made and packed at a time: bounds the generator's memory.
 constexpr std::size_t kBatchBytes = std::size_t{64} << 20;
 
