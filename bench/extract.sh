@@ -14,6 +14,8 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# shellcheck source=bench/statistics.sh
+. "$root/bench/statistics.sh"
 build="$(cd "${1:-$root/build/bench}" && pwd)"
 runs="${RUNS:-5}"
 tolvek="$build/programs/Tolvek"
@@ -56,14 +58,6 @@ timed() {
   rm -rf "$directory"
   echo "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }') $(cat "$work/rss")" \
     >>"$results"
-}
-
-median() {  # of column $2 in file $1
-  sort -g -k"$2,$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'
-}
-
-largest() {  # of column $2 in file $1
-  sort -g -k"$2,$2" "$1" | tail -n 1 | awk -v c="$2" '{ print $c }'
 }
 
 mib() {  # bytes of a file or tree, in MiB
