@@ -91,6 +91,18 @@ void BecomeUnprivileged() {
   }
 }
 
+// A child hook that becomes the unprivileged user and runs the tool in-process there. The run is
+// the library's rather than the executable's, since the build tree may lie where that user
+// cannot reach.
+std::function<void()> RunUnprivileged(std::vector<std::string> arguments) {
+  return [arguments = std::move(arguments)] {
+    BecomeUnprivileged();
+    tolvek::StandardOutputSink sink;
+    tolvek::Console console(sink);
+    ::_exit(tolvek::Run(arguments, console));
+  };
+}
+
 class Fault : public testing::Test {
  protected:
   ProcessOptions Options(std::vector<std::string> arguments) const {
@@ -148,8 +160,8 @@ TEST_F(Fault, ArchiveTheUserMayNotRead) {
   std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
   testing_support::WriteFile(dir / "a.dat", ArchiveBuilder().Plain("A.BIN", ToBytes("a")).Build());
   std::filesystem::permissions(dir / "a.dat", std::filesystem::perms::none);
-  auto options = Options({"-ep", "a.dat"});
-  options.inChild = BecomeUnprivileged;
+  auto options = Options({});
+  options.inChild = RunUnprivileged({"-ep", "a.dat"});
   const ProcessResult result = RunTolvekProcess(options);
   if (result.exitStatus == kCannotDropPrivileges) {
     GTEST_SKIP() << "running as root without a way to become another user";
@@ -173,9 +185,9 @@ TEST_F(Fault, ExtractionDirectoryTheUserMayNotWrite) {
   for (const Case& c :
        {Case{"A.BIN", "File access denied"}, Case{"SUB\\A.BIN", "Invalid filename"}}) {
     testing_support::WriteFile(dir / "a.dat", ArchiveBuilder().Plain(c.path, ToBytes("a")).Build());
-    auto options = Options({"-ep", "../a.dat"});
+    auto options = Options({});
     options.directory = locked;
-    options.inChild = BecomeUnprivileged;
+    options.inChild = RunUnprivileged({"-ep", "../a.dat"});
     const ProcessResult result = RunTolvekProcess(options);
     if (result.exitStatus == kCannotDropPrivileges) {
       GTEST_SKIP() << "running as root without a way to become another user";
